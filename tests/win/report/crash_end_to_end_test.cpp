@@ -1,11 +1,13 @@
 // A real crash: report_crash_probe.exe starts like the setup program (crash
 // filter installed at start) and then runs into an access violation at
-// 0xABC. The report server stays away at first, then answers once with
-// something else and then with the acknowledgement.
+// 0xABC. The report server stays away at first, then a stand-in answers
+// once with something else, then the project's report server takes the
+// report and counts it in its summary.
 #include <gtest/gtest.h>
 #include <string.h>
 #include <windows.h>
 #include <shlwapi.h>
+#include <wininet.h>
 
 #include <string>
 
@@ -21,6 +23,42 @@ using namespace report_key;
 const char kSentBody[] =
     "log=INSTALLER+ERROR%0A%0DEXCEPTION_ACCESS_VIOLATION%0A%0Dat+00000ABC%0A%0D"
     "Build:+043%0A%0D";
+
+const char kSummaryPassword[] = "crash-test-summary";
+// "lead:crash-test-summary" in Base64: any user name will do.
+const char kSummaryAuthorization[] = "Authorization: Basic bGVhZDpjcmFzaC10ZXN0LXN1bW1hcnk=";
+
+// GET /reports from the report server on 127.0.0.1: its HTML, or the
+// status code in angle brackets when it is not 200.
+std::string report_summary()
+{
+    std::string page = "<no answer>";
+    HINTERNET internet = InternetOpenA("report-test", INTERNET_OPEN_TYPE_DIRECT, NULL, NULL, 0);
+    HINTERNET connection = InternetConnectA(internet, "127.0.0.1", INTERNET_DEFAULT_HTTP_PORT,
+                                            NULL, NULL, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequestA(connection, "GET", "/reports", NULL, NULL, NULL,
+                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                                             INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH,
+                                         0);
+    DWORD status = 0, size = sizeof status;
+    if (request != NULL &&
+        HttpSendRequestA(request, kSummaryAuthorization, (DWORD)-1, NULL, 0) &&
+        HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                       NULL)) {
+        page.clear();
+        char chunk[4096];
+        DWORD read = 0;
+        while (InternetReadFile(request, chunk, sizeof chunk, &read) && read > 0)
+            page.append(chunk, read);
+        if (status != 200)
+            page = "<" + std::to_string(status) + ">";
+    }
+    for (HINTERNET handle : {request, connection, internet}) {
+        if (handle != NULL)
+            InternetCloseHandle(handle);
+    }
+    return page;
+}
 
 // Whether the box shows an icon: its SS_ICON control holds one. (Message
 // boxes always have that control; without an icon it stays empty.)
@@ -75,20 +113,23 @@ TEST(CrashEndToEnd, ReportsTheCrashUntilAcknowledgedThenRemovesTheReportKey)
     EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(process.hProcess, 2500));
     EXPECT_TRUE(key_exists(kReportPath));
 
-    TestReportServer server;
-    ASSERT_TRUE(server.start("empty,ok", 2)) << server.error();
-    std::string first = server.request(1, 20000);
-    std::string second = server.request(2, 20000);
-    ASSERT_FALSE(second.empty()) << "the report never came again after an empty answer";
-    EXPECT_EQ(first, second);
-    HttpRequest request = split_request(second);
-    EXPECT_EQ("POST /vreport.asp HTTP/1.1", request.requestLine) << second;
-    EXPECT_EQ("velt", header_value(request, "User-Agent")) << second;
-    EXPECT_EQ("application/x-www-form-urlencoded", header_value(request, "Content-Type"))
-        << second;
-    EXPECT_EQ("90", header_value(request, "Content-Length")) << second;
+    // Something other than "OK" is no acknowledgement: the program tries
+    // again, and the report server gets the very report that was stored.
+    TestReportServer standIn;
+    ASSERT_TRUE(standIn.start("empty", 1)) << standIn.error();
+    std::string raw = standIn.request(1, 20000);
+    standIn.stop();
+    ASSERT_FALSE(raw.empty()) << "no report arrived at the stand-in";
+    HttpRequest request = split_request(raw);
+    EXPECT_EQ("POST /vreport.asp HTTP/1.1", request.requestLine) << raw;
+    EXPECT_EQ("velt", header_value(request, "User-Agent")) << raw;
+    EXPECT_EQ("application/x-www-form-urlencoded", header_value(request, "Content-Type")) << raw;
+    EXPECT_EQ("90", header_value(request, "Content-Length")) << raw;
     EXPECT_EQ(kSentBody, request.body);
+    EXPECT_TRUE(key_exists(kReportPath));
 
+    TestReportServer server;
+    ASSERT_TRUE(server.start_real(kSummaryPassword)) << server.error();
     // Acknowledged: the key goes, its parent stays, the system ends the
     // program for its access violation.
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
@@ -98,6 +139,14 @@ TEST(CrashEndToEnd, ReportsTheCrashUntilAcknowledgedThenRemovesTheReportKey)
     EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, exitCode);
     EXPECT_FALSE(key_exists(kReportPath));
     EXPECT_TRUE(key_exists(kParentPath));
+
+    // The server kept it once, well-formed, and shows it counted.
+    std::string summary = report_summary();
+    EXPECT_NE(std::string::npos,
+              summary.find("<tr><td>EXCEPTION_ACCESS_VIOLATION</td><td>00000ABC</td>"
+                           "<td>043</td><td>1</td>"))
+        << summary;
+    EXPECT_NE(std::string::npos, summary.find("Malformed reports: 0")) << summary;
 }
 
 }  // namespace
